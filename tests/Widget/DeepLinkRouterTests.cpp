@@ -36,8 +36,6 @@ TEST(DeepLinkRouter, AFreshRouterOpensTodayForItsOwnLinksOnly) {
       {"vantrel://today", true, std::nullopt},
       {"vantrel://today/", true, std::nullopt},
       {"vantrel://today/any/path?gap=G2", true, "G2"},
-      {"vantrel:today", true, std::nullopt},
-      {"vantrel:today?gap=G3", true, "G3"},
       {"vantrel://user:secret@today:8080?gap=G4", true, "G4"},
       // The query: percent-decoded names and values, '+' kept, split on the first '='.
       {"vantrel://today?gap=g-a%20b%2Fc%26d", true, "g-a b/c&d"},
@@ -58,7 +56,11 @@ TEST(DeepLinkRouter, AFreshRouterOpensTodayForItsOwnLinksOnly) {
       {"vantrel://today?gap=G11#top", true, "G11"},
       {"vantrel://today#top?gap=G12", true, std::nullopt},
       {"vantrel://today?gap=G13#gap=G14", true, "G13"},
-      // Refused: another scheme or host, or no host at all.
+      // Refused: another scheme or host, or no host at all ("today" without "//" is a path).
+      {"vantrel:today", false, std::nullopt},
+      {"vantrel:today?gap=G3", false, std::nullopt},
+      {"vantrel:today/", false, std::nullopt},
+      {"vantrel:/today?gap=G3", false, std::nullopt},
       {"vantrel://week", false, std::nullopt},
       {"vantrel://week?gap=G1", false, std::nullopt},
       {"other://today?gap=G1", false, std::nullopt},
@@ -68,7 +70,6 @@ TEST(DeepLinkRouter, AFreshRouterOpensTodayForItsOwnLinksOnly) {
       {"vantrel://todays", false, std::nullopt},
       {"vantrel://today@week", false, std::nullopt},
       {"vantrel:///today", false, std::nullopt},
-      {"vantrel:/today", false, std::nullopt},
       {"vantrel://", false, std::nullopt},
       {"vantrel:", false, std::nullopt},
       {"://today", false, std::nullopt},
